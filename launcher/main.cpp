@@ -1,5 +1,0 @@
-#include "launcher/LauncherApp.h"
-
-int main(int argc, char** argv) {
-  return RunLauncher(argc, argv);
-}
