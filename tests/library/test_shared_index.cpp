@@ -1,0 +1,633 @@
+// The library's index on both backends: one table of searches run against an SQLite file and a
+// PostgreSQL server of the test's own (a row that passes on one and fails on the other fails),
+// four programs writing one index at once, a program killed while it writes, an index of a
+// newer schema, a server out of reach or gone, and media known by what they hold wherever they
+// are. The PostgreSQL cases are skipped, with the reason, where the server programs are absent.
+
+#include <signal.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "PostgresServer.h"
+#include "library/LibraryIndex.h"
+
+namespace {
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+// Windows-1252 lines ending in CR LF, as a medium holds them.
+void WriteLines(const QString& path, const QStringList& lines) {
+  QByteArray bytes;
+  for (const QString& l : lines) bytes += l.toLatin1() + "\r\n";
+  WriteFile(path, bytes);
+}
+
+void WriteTranscript(const QString& path, const QStringList& sections) {
+  QStringList lines;
+  for (int k = 0; k < sections.size(); ++k) {
+    lines << QStringLiteral("<p><a name=\"SECTION%1\"></a>").arg(k + 1) << sections[k] << "</p>";
+  }
+  WriteLines(path, lines);
+}
+
+// A talk of two slides and two transcript sections in each language given.
+void WriteTalk(const QString& medium, const QString& folder, const QString& slide2,
+               const QMap<QString, QStringList>& transcripts, const QString& details) {
+  const QString data = medium + "/Data/" + folder;
+  WriteLines(data + "/database.txt",
+             {"SlideMode=0", "MediaMode=0", "ShowDetails=True", "UserDefined=Recorded in Lyon"});
+  WriteLines(data + "/events.txt",
+             {"0~0~Deck~1~Welcome", "2~0~1", "0~6000~Deck~2~" + slide2, "2~12000~2"});
+  for (auto it = transcripts.cbegin(); it != transcripts.cend(); ++it)
+    WriteTranscript(data + "/transcripts/" + it.key() + ".html", it.value());
+  WriteLines(data + "/details.txt", {details});
+}
+
+// The table's shelf: a keynote in English and French, a lecture in German and a language no
+// stemmer knows.
+void WriteSearchShelf(const QString& shelf) {
+  const QString d1 = shelf + "/Disc1";
+  WriteLines(d1 + "/Data/config.txt", {"Presentations 1", "Archive keynote", "Keynote"});
+  WriteTalk(
+      d1, "Keynote", "Agenda of the day",
+      {{"ENGLISH", {"Good morning and welcome.", "Our studies of the lighthouse archive."}},
+       {"FRENCH", {"Bonjour et bienvenue.", "La première de notre archive; un cheval blanc."}}},
+      "Speaker: Claire Martin");
+  const QString d2 = shelf + "/Disc2";
+  WriteLines(d2 + "/Data/config.txt", {"Presentations 1", "Winter lecture", "Lecture"});
+  WriteTalk(d2, "Lecture", "Deployment plan",
+            {{"GERMAN", {"Der Vortrag beginnt.", "Über die Sammlung."}},
+             {"KLINGON", {"Qapla batlh", "tlhIngan Hol"}}},
+            "Speaker: Ana Lopes");
+}
+
+// A disc for the ranking: five English sections of one talk that all hold "harbour", two of them
+// "tides" too. The fourth holds "harbour" four times, the fifth "tides" four times and is the
+// longer one: ranked by place and length alone the fourth would come first for "harbour tide".
+void WriteRankingDisc(const QString& medium) {
+  WriteLines(medium + "/Data/config.txt", {"Presentations 1", "Coastal survey", "Survey"});
+  const QString data = medium + "/Data/Survey";
+  WriteLines(data + "/database.txt", {"SlideMode=0", "MediaMode=0"});
+  WriteLines(data + "/events.txt", {"2~0~1", "2~3000~2", "2~6000~3", "2~9000~4", "2~12000~5"});
+  WriteTranscript(data + "/transcripts/ENGLISH.html",
+                  {"The harbour opens at dawn.", "Boats leave the harbour early.",
+                   "A harbour of fishing boats.",
+                   "Harbour walls, harbour boats, harbour crews and the harbour at high tide.",
+                   "Tides, tides and more tides: the tides of spring reach the harbour steps."});
+}
+
+// A medium of n talks, each with slides and sections enough that reading it takes a while.
+void WriteBigMedium(const QString& medium, const QString& name, int talks, int sections) {
+  QStringList config{QStringLiteral("Presentations %1").arg(talks)};
+  for (int t = 1; t <= talks; ++t)
+    config << QStringLiteral("%1 talk %2").arg(name).arg(t) << QStringLiteral("T%1").arg(t);
+  WriteLines(medium + "/Data/config.txt", config);
+  for (int t = 1; t <= talks; ++t) {
+    const QString data = medium + QStringLiteral("/Data/T%1").arg(t);
+    WriteLines(data + "/database.txt", {"SlideMode=0", "MediaMode=0"});
+    QStringList events;
+    QStringList english;
+    for (int s = 1; s <= sections; ++s) {
+      events << QStringLiteral("2~%1~%2").arg(s * 1000).arg(s);
+      english << QStringLiteral(
+                     "Section %1 of %2 talk %3 about harbour number %4 and more words "
+                     "to read in it.")
+                     .arg(s)
+                     .arg(name)
+                     .arg(t)
+                     .arg(s % 7);
+    }
+    WriteLines(data + "/events.txt", events);
+    WriteTranscript(data + "/transcripts/ENGLISH.html", english);
+  }
+}
+
+struct Run {
+  int code = -1;
+  QString out;
+  QString err;
+};
+
+// The passages each medium holds in an index, by identity: title, presentation count and
+// passage count of each of its presentations.
+QMap<QString, QString> Contents(const QString& location) {
+  QMap<QString, QString> out;
+  library::LibraryIndex index(location);
+  if (!index.Open()) return out;
+  for (const library::MediumEntry& m : index.Media()) {
+    QStringList parts{QString::number(m.presentations.size())};
+    for (const library::PresentationEntry& p : m.presentations) {
+      int passages = 0;
+      index.Passages(p.id, [&](const library::StoredPassage&) { ++passages; });
+      parts << p.title + u'=' + QString::number(passages);
+    }
+    out.insert(m.identity, parts.join(u' '));
+  }
+  return out;
+}
+
+}  // namespace
+
+class SharedIndexTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void SearchTable_data();
+  void SearchTable();
+  void SearchChangesNothing();
+  void FourProgramsAtOnce_data();
+  void FourProgramsAtOnce();
+  void KilledUpdateLeavesTheIndexAsBefore_data();
+  void KilledUpdateLeavesTheIndexAsBefore();
+  void NewerSchemaIsRefused_data();
+  void NewerSchemaIsRefused();
+  void ServerOutOfReachOrGone();
+  void MediaKnownByWhatTheyHold();
+  void cleanupTestCase();
+
+ private:
+  // The backends to run a case on: "sqlite" always, "postgres" where a server could be started.
+  QStringList Backends() const;
+  // A fresh index of that backend, by its address.
+  QString FreshIndex(const QString& backend, const QString& name);
+  Run Ambrel(const QStringList& args, const QString& host = QString(), QProcess* started = nullptr);
+
+  QTemporaryDir home_;
+  testsupport::PostgresServer server_;
+  QString noServer_;  // why the PostgreSQL cases are skipped
+  QString shelf_;
+  QMap<QString, QString> tableIndex_;  // backend -> the search table's index
+  int fresh_ = 0;
+};
+
+QStringList SharedIndexTest::Backends() const {
+  return noServer_.isEmpty() ? QStringList{"sqlite", "postgres"} : QStringList{"sqlite"};
+}
+
+QString SharedIndexTest::FreshIndex(const QString& backend, const QString& name) {
+  const QString unique = QStringLiteral("%1_%2").arg(name).arg(++fresh_);
+  if (backend == "sqlite") return "sqlite:" + home_.path() + "/" + unique + ".sqlite";
+  QString error;
+  if (!server_.CreateDatabase(unique, &error)) qWarning("%s", qPrintable(error));
+  return server_.Uri(unique);
+}
+
+Run SharedIndexTest::Ambrel(const QStringList& args, const QString& host, QProcess* started) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("XDG_CACHE_HOME", home_.path() + "/cache");
+  // Each program its own remembered folders: they are not what is tested here.
+  env.insert("XDG_CONFIG_HOME", home_.path() + "/config-" + QString::number(++fresh_));
+  if (!host.isEmpty()) env.insert("AMBREL_HOST", host);
+  QProcess own;
+  QProcess& p = started ? *started : own;
+  p.setProcessEnvironment(env);
+  p.start(QStringLiteral(TEST_BIN_DIR "/Ambrel"), args);
+  Run run;
+  if (started) return run;
+  if (!p.waitForFinished(300000)) {
+    p.kill();
+    p.waitForFinished();
+    return run;
+  }
+  run.out = QString::fromUtf8(p.readAllStandardOutput());
+  run.err = QString::fromUtf8(p.readAllStandardError());
+  run.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  return run;
+}
+
+void SharedIndexTest::initTestCase() {
+  qputenv("XDG_CACHE_HOME", QFile::encodeName(home_.path() + "/cache"));
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(home_.path() + "/config"));
+  shelf_ = home_.path() + "/shelf";
+  WriteSearchShelf(shelf_);
+  WriteRankingDisc(shelf_ + "/Disc3");
+  if (!server_.Start(&noServer_)) {
+    qWarning("PostgreSQL cases skipped: %s", qPrintable(noServer_));
+  }
+  for (const QString& backend : Backends()) {
+    const QString location = FreshIndex(backend, "table");
+    library::LibraryIndex index(location);
+    QVERIFY2(index.Open(), qPrintable(backend + ": " + index.Error()));
+    const library::UpdateResult u = index.Update({shelf_});
+    QVERIFY2(u.error.isEmpty(), qPrintable(u.error));
+    QCOMPARE(u.read.size(), 3);
+    tableIndex_.insert(backend, location);
+  }
+}
+
+void SharedIndexTest::cleanupTestCase() {
+  server_.Stop();
+}
+
+void SharedIndexTest::SearchTable_data() {
+  QTest::addColumn<QString>("query");
+  QTest::addColumn<int>("hits");
+  QTest::addColumn<QString>("title");   // of the best hit
+  QTest::addColumn<QString>("where");   // its place
+  QTest::addColumn<qint64>("atMs");     // its moment
+  QTest::addColumn<QString>("marked");  // its snippet, the words found in [ ]
+  QTest::addColumn<QString>("used");    // the query searched for, typos mended
+
+  const QString french = "transcript (FRENCH)";
+  QTest::newRow("accent-blind") << "premiere" << 1 << "Archive keynote" << french << qint64(12000)
+                                << "La [première] de notre archive; un cheval blanc."
+                                << "premiere";
+  QTest::newRow("case-blind, accent typed")
+      << "PREMIÈRE" << 1 << "Archive keynote" << french << qint64(12000)
+      << "La [première] de notre archive; un cheval blanc."
+      << "PREMIÈRE";
+  QTest::newRow("all words, any order")
+      << "archive premiere" << 1 << "Archive keynote" << french << qint64(12000)
+      << "La [première] de notre [archive]; un cheval blanc."
+      << "archive premiere";
+  QTest::newRow("last word a prefix") << "deploy" << 1 << "Winter lecture"
+                                      << "slide title" << qint64(6000) << "[Deployment] plan"
+                                      << "deploy";
+  QTest::newRow("a prefix longer than its stem")
+      << "deployme" << 1 << "Winter lecture"
+      << "slide title" << qint64(6000) << "[Deployment] plan"
+      << "deployme";
+  QTest::newRow("only the last word a prefix") << "deplo plan" << 0 << ""
+                                               << "" << qint64(0) << ""
+                                               << "deplo plan";
+  QTest::newRow("title over slide title over section")
+      << "archive" << 3 << "Archive keynote"
+      << "title" << qint64(0) << "[Archive] keynote"
+      << "archive";
+  // Relevance (BM25): a word's repeats count, damped by the passage's length, and a rare word's
+  // repeats more than a common one's.
+  QTest::newRow("a word's repeats count")
+      << "harbour" << 5 << "Coastal survey"
+      << "transcript (ENGLISH)" << qint64(9000)
+      << "[Harbour] walls, [harbour] boats, [harbour] crews and the [harbour] at high tide."
+      << "harbour";
+  QTest::newRow("a rare word counts more")
+      << "harbour tide" << 2 << "Coastal survey"
+      << "transcript (ENGLISH)" << qint64(12000)
+      << "[Tides], [tides] and more [tides]: the [tides] of spring reach the [harbour] steps."
+      << "harbour tide";
+  QTest::newRow("details") << "lopes" << 1 << "Winter lecture"
+                           << "details" << qint64(0) << "Speaker: Ana [Lopes]"
+                           << "lopes";
+  QTest::newRow("free text") << "lyon" << 2 << "Archive keynote"
+                             << "free text" << qint64(0) << "Recorded in [Lyon]"
+                             << "lyon";
+  QTest::newRow("English word forms")
+      << "study" << 1 << "Archive keynote"
+      << "transcript (ENGLISH)" << qint64(12000) << "Our [studies] of the lighthouse archive."
+      << "study";
+  QTest::newRow("German word forms")
+      << "Vorträge" << 1 << "Winter lecture"
+      << "transcript (GERMAN)" << qint64(0) << "Der [Vortrag] beginnt."
+      << "Vorträge";
+  QTest::newRow("French word forms")
+      << "chevaux" << 1 << "Archive keynote" << french << qint64(12000)
+      << "La première de notre archive; un [cheval] blanc."
+      << "chevaux";
+  QTest::newRow("a language without a stemmer")
+      << "batlh" << 1 << "Winter lecture"
+      << "transcript (KLINGON)" << qint64(0) << "Qapla [batlh]"
+      << "batlh";
+  QTest::newRow("two typos in a long word")
+      << "lighthuose" << 1 << "Archive keynote"
+      << "transcript (ENGLISH)" << qint64(12000) << "Our studies of the [lighthouse] archive."
+      << "lighthouse";
+  QTest::newRow("one typo in a short word") << "lyom" << 2 << "Archive keynote"
+                                            << "free text" << qint64(0) << "Recorded in [Lyon]"
+                                            << "lyon";
+  QTest::newRow("no typo below four letters") << "lyx" << 0 << ""
+                                              << "" << qint64(0) << ""
+                                              << "lyx";
+  QTest::newRow("quotes") << "\"premiere\"" << 1 << "Archive keynote" << french << qint64(12000)
+                          << "La [première] de notre archive; un cheval blanc."
+                          << "premiere";
+  QTest::newRow("SQL") << "'; DROP TABLE media; --" << 0 << ""
+                       << "" << qint64(0) << ""
+                       << "DROP TABLE media";
+  QTest::newRow("FTS syntax") << "premiere OR NEAR(x" << 0 << ""
+                              << "" << qint64(0) << ""
+                              << "premiere OR NEAR x";
+  QTest::newRow("a column filter") << "title:premiere*" << 0 << ""
+                                   << "" << qint64(0) << ""
+                                   << "title premiere";
+  QTest::newRow("invalid UTF-8") << QString::fromUtf8("\xff\xfepremi\xc3\xa8re\xc3") << 1
+                                 << "Archive keynote" << french << qint64(12000)
+                                 << "La [première] de notre archive; un cheval blanc."
+                                 << "première";
+  QTest::newRow("punctuation only") << "?!… -- ''" << 0 << ""
+                                    << "" << qint64(0) << ""
+                                    << "";
+}
+
+void SharedIndexTest::SearchTable() {
+  QFETCH(QString, query);
+  QFETCH(int, hits);
+  QFETCH(QString, used);
+  for (const QString& backend : Backends()) {
+    library::LibraryIndex index(tableIndex_.value(backend));
+    QVERIFY2(index.Open(), qPrintable(backend + ": " + index.Error()));
+    const library::SearchResult result = index.Search(query, {shelf_});
+    const QString on = QStringLiteral(" (on %1)").arg(backend);
+    QVERIFY2(result.error.isEmpty(), qPrintable(result.error + on));
+    if (!result.query.IsEmpty())
+      QVERIFY2(result.UsedText() == used,
+               qPrintable(result.UsedText() + " " + result.query.words.join('|') + on));
+    QVERIFY2(int(result.hits.size()) == hits,
+             qPrintable(QStringLiteral("%1 hits, not %2").arg(result.hits.size()).arg(hits) + on));
+    if (!result.query.IsEmpty())
+      QVERIFY2(result.UsedText() == used, qPrintable(result.UsedText() + on));
+    if (hits == 0) continue;
+    const library::SearchHit& best = result.hits.front();
+    QFETCH(QString, title);
+    QFETCH(QString, where);
+    QFETCH(qint64, atMs);
+    QFETCH(QString, marked);
+    QVERIFY2(best.title == title, qPrintable(best.title + on));
+    QVERIFY2(library::PlaceText(best.place, best.language) == where,
+             qPrintable(library::PlaceText(best.place, best.language) + on));
+    QVERIFY2(best.atMs == atMs, qPrintable(QString::number(best.atMs) + on));
+    QVERIFY2(best.MarkedSnippet("[", "]") == marked, qPrintable(best.MarkedSnippet("[", "]") + on));
+  }
+}
+
+void SharedIndexTest::SearchChangesNothing() {
+  for (const QString& backend : Backends()) {
+    const QString location = tableIndex_.value(backend);
+    auto fingerprint = [&] {
+      library::LibraryIndex index(location);
+      if (!index.Open()) return QString();
+      QStringList parts;
+      for (const library::MediumEntry& m : index.Media()) {
+        parts << m.identity << QString::number(m.presentations.size());
+        for (const library::MediumPlace& p : m.places) parts << p.path << QString::number(p.seenMs);
+        for (const library::PresentationEntry& p : m.presentations)
+          index.Passages(p.id, [&](const library::StoredPassage& s) { parts << s.text; });
+      }
+      return parts.join(u'|');
+    };
+    const QString before = fingerprint();
+    QVERIFY(!before.isEmpty());
+    library::LibraryIndex index(location);
+    QVERIFY(index.Open());
+    for (const QString& q : {"'; DROP TABLE media; --", "x'); DELETE FROM passages; --",
+                             "premiere OR 1=1", "\"; UPDATE places SET present=0; --"})
+      QVERIFY(index.Search(q).error.isEmpty());
+    QCOMPARE(fingerprint(), before);
+  }
+}
+
+void SharedIndexTest::FourProgramsAtOnce_data() {
+  QTest::addColumn<QString>("backend");
+  QTest::newRow("sqlite") << "sqlite";
+  QTest::newRow("postgres") << "postgres";
+}
+
+void SharedIndexTest::FourProgramsAtOnce() {
+  QFETCH(QString, backend);
+  if (!Backends().contains(backend)) QSKIP(qPrintable(noServer_));
+  // Two shelves that overlap: shelf B reaches two of shelf A's media through links, so that the
+  // same medium is found at two places.
+  const QString a = home_.path() + "/four-" + backend + "/a";
+  const QString b = home_.path() + "/four-" + backend + "/b";
+  for (int m = 1; m <= 4; ++m)
+    WriteBigMedium(a + QStringLiteral("/m%1").arg(m), QStringLiteral("m%1").arg(m), 6, 40);
+  for (int m = 5; m <= 6; ++m)
+    WriteBigMedium(b + QStringLiteral("/m%1").arg(m), QStringLiteral("m%1").arg(m), 6, 40);
+  QVERIFY(QFile::link(a + "/m3", b + "/m3"));
+  QVERIFY(QFile::link(a + "/m4", b + "/m4"));
+
+  // What one program alone makes of it.
+  const QString alone = FreshIndex(backend, "alone");
+  QCOMPARE(Ambrel({"--library", a, b, "--index", alone}).code, 0);
+  const Run answer =
+      Ambrel({"--search", "harbour number 3 talk 2", "--library", a, b, "--index", alone});
+  QCOMPARE(answer.code, 0);
+  const QMap<QString, QString> expected = Contents(alone);
+  QCOMPARE(expected.size(), 6);
+
+  // Four at once on a fresh index: two list, two search while the others write.
+  const QString shared = FreshIndex(backend, "shared");
+  QProcess p[4];
+  const QStringList args[4] = {
+      {"--library", a, "--index", shared},
+      {"--library", b, "--index", shared},
+      {"--search", "harbour number 3 talk 2", "--library", a, b, "--index", shared},
+      {"--search", "harbour number 3 talk 2", "--library", b, a, "--index", shared},
+  };
+  for (int i = 0; i < 4; ++i) Ambrel(args[i], QString(), &p[i]);
+  for (int i = 0; i < 4; ++i) {
+    QVERIFY(p[i].waitForFinished(300000));
+    const QString err = QString::fromUtf8(p[i].readAllStandardError());
+    QVERIFY2(p[i].exitCode() == 0, qPrintable(QString::number(i) + ": " + err));
+    QVERIFY2(!err.contains("cannot be written"), qPrintable(err));
+    if (i >= 2) {
+      // Every answer is the one a program alone gives (hits of one rank in any order).
+      QStringList got = QString::fromUtf8(p[i].readAllStandardOutput()).split(u'\n');
+      QStringList want = answer.out.split(u'\n');
+      got.sort();
+      want.sort();
+      QCOMPARE(got, want);
+    }
+  }
+  // Nothing lost, nothing twice: each medium once, whole.
+  QCOMPARE(Contents(shared), expected);
+  library::LibraryIndex index(shared);
+  QVERIFY(index.Open());
+  int places = 0;
+  for (const library::MediumEntry& m : index.Media()) places += int(m.places.size());
+  QCOMPARE(places, 8);  // six media, two of them at two places
+}
+
+void SharedIndexTest::KilledUpdateLeavesTheIndexAsBefore_data() {
+  FourProgramsAtOnce_data();
+}
+
+void SharedIndexTest::KilledUpdateLeavesTheIndexAsBefore() {
+  QFETCH(QString, backend);
+  if (!Backends().contains(backend)) QSKIP(qPrintable(noServer_));
+  const QString shelf = home_.path() + "/killed-" + backend;
+  for (int m = 1; m <= 8; ++m)
+    WriteBigMedium(shelf + QStringLiteral("/k%1").arg(m), QStringLiteral("k%1").arg(m), 10, 150);
+  const QString reference = FreshIndex(backend, "whole");
+  QCOMPARE(Ambrel({"--library", shelf, "--index", reference}).code, 0);
+  const QMap<QString, QString> whole = Contents(reference);
+  QCOMPARE(whole.size(), 8);
+
+  const QString location = FreshIndex(backend, "killed");
+  QProcess writer;
+  Ambrel({"--library", shelf, "--index", location}, QString(), &writer);
+  QVERIFY(writer.waitForStarted());
+  // Killed once a medium or two are in: in the middle of another's writing, or of its reading.
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 120000 && Contents(location).size() < 2 &&
+         writer.state() == QProcess::Running)
+    QThread::msleep(20);
+  ::kill(pid_t(writer.processId()), SIGKILL);
+  writer.waitForFinished();
+  const QMap<QString, QString> left = Contents(location);
+  QVERIFY2(left.size() >= 1 && left.size() < 8, qPrintable(QString::number(left.size())));
+  for (auto it = left.cbegin(); it != left.cend(); ++it)
+    QCOMPARE(it.value(), whole.value(it.key()));  // whole, or not there at all
+  // Again, to its end: the rest goes in, nothing twice.
+  QCOMPARE(Ambrel({"--library", shelf, "--index", location}).code, 0);
+  QCOMPARE(Contents(location), whole);
+}
+
+void SharedIndexTest::NewerSchemaIsRefused_data() {
+  FourProgramsAtOnce_data();
+}
+
+void SharedIndexTest::NewerSchemaIsRefused() {
+  QFETCH(QString, backend);
+  if (!Backends().contains(backend)) QSKIP(qPrintable(noServer_));
+  const QString location = FreshIndex(backend, "newer");
+  QCOMPARE(Ambrel({"--library", shelf_, "--index", location}).code, 0);
+  QByteArray before;
+  if (backend == "sqlite") {
+    const QString file = location.mid(7);
+    {
+      QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "newer");
+      db.setDatabaseName(file);
+      QVERIFY(db.open());
+      QVERIFY(QSqlQuery(db).exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+      QVERIFY(QSqlQuery(db).exec("PRAGMA user_version = 99"));
+      db.close();
+    }
+    QSqlDatabase::removeDatabase("newer");
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    before = f.readAll();
+  } else {
+    QString error;
+    server_.Scalar(location.section('/', 3).section('?', 0, 0),
+                   "UPDATE meta SET value = '99' WHERE key = 'schema'", &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+  }
+  for (const QStringList& args :
+       {QStringList{"--search", "premiere", "--library", shelf_, "--index", location},
+        QStringList{"--library", shelf_, "--index", location}}) {
+    const Run run = Ambrel(args);
+    QCOMPARE(run.code, 2);
+    QVERIFY2(run.err.contains("newer version") && run.err.contains("left as it is"),
+             qPrintable(run.err));
+  }
+  if (backend == "sqlite") {
+    QFile f(location.mid(7));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll() == before);
+  } else {
+    const QString db = location.section('/', 3).section('?', 0, 0);
+    QCOMPARE(server_.Scalar(db, "SELECT value FROM meta WHERE key = 'schema'"), QString("99"));
+  }
+}
+
+void SharedIndexTest::ServerOutOfReachOrGone() {
+  if (!noServer_.isEmpty()) QSKIP(qPrintable(noServer_));
+  // No server at all where the address leads.
+  const QString nowhere =
+      QStringLiteral("postgresql:///library?host=%1/no-server&user=ambrel").arg(home_.path());
+  Run run = Ambrel({"--search", "premiere", "--library", shelf_, "--index", nowhere});
+  QCOMPARE(run.code, 2);
+  QVERIFY2(run.err.contains("cannot be reached"), qPrintable(run.err));
+  QCOMPARE(run.err.count("cannot be reached"), 1);
+  // A password on the command line is refused, and kept nowhere.
+  run = Ambrel({"--search", "premiere", "--library", shelf_, "--index",
+                "postgresql://ambrel:secret@localhost/library"});
+  QCOMPARE(run.code, 2);
+  QVERIFY2(run.err.contains("holds a password"), qPrintable(run.err));
+
+  // The server goes away in the middle of an update: one message, status 2.
+  const QString shelf = home_.path() + "/gone";
+  for (int m = 1; m <= 6; ++m)
+    WriteBigMedium(shelf + QStringLiteral("/g%1").arg(m), QStringLiteral("g%1").arg(m), 10, 150);
+  const QString location = FreshIndex("postgres", "gone");
+  QProcess writer;
+  Ambrel({"--library", shelf, "--index", location}, QString(), &writer);
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 120000 && Contents(location).isEmpty() &&
+         writer.state() == QProcess::Running)
+    QThread::msleep(20);
+  server_.Stop();
+  QVERIFY(writer.waitForFinished(120000));
+  const QString err = QString::fromUtf8(writer.readAllStandardError());
+  QCOMPARE(writer.exitCode(), 2);
+  QVERIFY2(err.contains("went away") || err.contains("cannot be reached"), qPrintable(err));
+  // And a search while it is gone.
+  run = Ambrel({"--search", "harbour", "--library", shelf, "--index", location});
+  QCOMPARE(run.code, 2);
+  QVERIFY2(run.err.contains("cannot be reached"), qPrintable(run.err));
+  QString why;
+  QVERIFY2(server_.Start(&why), qPrintable(why));
+  // Back again: what was written before it went is there, whole, and the rest comes in.
+  QCOMPARE(Ambrel({"--library", shelf, "--index", location}).code, 0);
+  QCOMPARE(Contents(location).size(), 6);
+}
+
+void SharedIndexTest::MediaKnownByWhatTheyHold() {
+  for (const QString& backend : Backends()) {
+    const QString location = FreshIndex(backend, "places");
+    const QString alpha = home_.path() + "/places-" + backend + "/alpha";
+    const QString beta = home_.path() + "/places-" + backend + "/beta";
+    // The same disc on two workstations at different folders, and one disc only beta has.
+    WriteSearchShelf(alpha + "/conf2004");
+    WriteSearchShelf(beta + "/copies/conf2004");
+    WriteBigMedium(beta + "/only-beta", "beta", 2, 5);
+    QCOMPARE(Ambrel({"--library", alpha, "--index", location}, "alpha").code, 0);
+    QCOMPARE(Ambrel({"--library", beta, "--index", location}, "beta").code, 0);
+    library::LibraryIndex index(location);
+    QVERIFY(index.Open());
+    QCOMPARE(index.Media().size(), size_t(3));  // two discs of the shelf, and beta's own
+    // On alpha: beta's disc is listed as absent here, with where it was seen, and found.
+    const Run listing = Ambrel({"--library", alpha, "--index", location}, "alpha");
+    QCOMPARE(listing.code, 0);
+    QVERIFY2(listing.out.contains("(absent here; seen on beta at " +
+                                  QDir::toNativeSeparators(beta + "/only-beta")),
+             qPrintable(listing.out));
+    const Run hit =
+        Ambrel({"--search", "harbour", "--json", "--library", alpha, "--index", location}, "alpha");
+    QVERIFY2(hit.code == 0, qPrintable(hit.out + hit.err));
+    const QJsonObject first =
+        QJsonDocument::fromJson(hit.out.toUtf8()).object()["hits"].toArray()[0].toObject();
+    QCOMPARE(first["mediumPresent"].toBool(), false);
+    QCOMPARE(first["mediumPath"].toString(), QDir::toNativeSeparators(beta + "/only-beta"));
+    // A hit on the shared disc opens it where alpha has it.
+    const Run shared = Ambrel(
+        {"--search", "premiere", "--json", "--library", alpha, "--index", location}, "alpha");
+    const QJsonObject mine =
+        QJsonDocument::fromJson(shared.out.toUtf8()).object()["hits"].toArray()[0].toObject();
+    QCOMPARE(mine["mediumPath"].toString(), QDir::toNativeSeparators(alpha + "/conf2004/Disc1"));
+    QCOMPARE(mine["mediumPresent"].toBool(), true);
+    // alpha's copy changes: a new medium; the old one stays, replaced by it at that place, and
+    // beta still has it.
+    WriteLines(alpha + "/conf2004/Disc2/Data/Lecture/details.txt", {"Speaker: Bea Novak"});
+    QCOMPARE(Ambrel({"--library", alpha, "--index", location}, "alpha").code, 0);
+    library::LibraryIndex after(location);
+    QVERIFY(after.Open());
+    const std::vector<library::MediumEntry> media = after.Media();
+    QCOMPARE(media.size(), size_t(4));
+    int replaced = 0;
+    for (const library::MediumEntry& m : media) replaced += m.replacedBy != 0 ? 1 : 0;
+    QCOMPARE(replaced, 1);
+  }
+}
+
+QTEST_GUILESS_MAIN(SharedIndexTest)
+#include "test_shared_index.moc"
